@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a job needs, skipping those already there.
+# Usage: scripts/deps.sh GROUP...   (groups: build octave python)
+set -euo pipefail
+
+packages_of() {
+  case "$1" in
+    build)  echo "cmake make g++ gfortran libgtest-dev libopenblas-serial-dev liblapacke-dev binutils" ;;
+    octave) echo "octave octave-dev" ;;
+    python) echo "python3-numpy python3-sklearn" ;;
+    *) echo "scripts/deps.sh: unknown group '$1'" >&2; exit 2 ;;
+  esac
+}
+
+installed() {
+  dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null | grep -qx installed
+}
+
+missing=()
+for group in "$@"; do
+  for pkg in $(packages_of "$group"); do
+    installed "$pkg" || missing+=("$pkg")
+  done
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing Debian packages: ${missing[*]}" >&2
+  echo "Install them as root: apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
