@@ -42,6 +42,7 @@ VEMO_HOST_API int mxIsNumeric(const mxArray *pa);
 VEMO_HOST_API int mxIsLogical(const mxArray *pa);
 VEMO_HOST_API int mxIsComplex(const mxArray *pa);
 VEMO_HOST_API int mxIsSparse(const mxArray *pa);
+VEMO_HOST_API const char *mxGetClassName(const mxArray *pa);
 VEMO_HOST_API mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity flag);
 VEMO_HOST_API void mxDestroyArray(mxArray *pa);
 VEMO_HOST_API void *mxMalloc(size_t n);

@@ -132,6 +132,14 @@ int mxIsLogical(const mxArray *pa) { return pa->cls == mxLOGICAL_CLASS; }
 int mxIsComplex(const mxArray *pa) { return pa->complex; }
 int mxIsSparse(const mxArray *pa) { return pa->sparse; }
 
+const char *mxGetClassName(const mxArray *pa)
+{
+    static const char *const names[] = {"unknown", "cell", "struct", "logical", "char", "void",
+                                        "double", "single", "int8", "uint8", "int16", "uint16",
+                                        "int32", "uint32", "int64", "uint64", "function_handle"};
+    return names[pa->cls <= mxFUNCTION_CLASS ? pa->cls : 0];
+}
+
 int mxIsNumeric(const mxArray *pa)
 {
     return pa->cls >= mxDOUBLE_CLASS && pa->cls <= mxUINT64_CLASS;
