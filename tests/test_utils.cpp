@@ -85,11 +85,17 @@ TEST(Loops, CopiesKeepSignedZeroAndNaN)
 {
     const double x[3] = {-0.0, nan, inf};
     const int idx[3] = {0, 1, 2};
-    double y[3], M[6];
-    vindexr(y, x, idx, 3);
+    double gathered[3], scattered[3], M[6], col[3];
+    vindexr(gathered, x, idx, 3);
+    vindexw(scattered, x, idx, 3);
     mcolw(M, 1, 3, x);
-    mcolr(y + 0, M, 1, 3);
-    for (int i = 0; i < 3; i++) EXPECT_BITS(y[i], x[i]);
+    mcolr(col, M, 1, 3);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_BITS(gathered[i], x[i]);
+        EXPECT_BITS(scattered[i], x[i]);
+        EXPECT_BITS(M[3 + i], x[i]);
+        EXPECT_BITS(col[i], x[i]);
+    }
 }
 
 TEST(Loops, ZerosStorePositiveZero)
