@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a job needs, skipping those already there.
-# Usage: scripts/deps.sh GROUP...   (groups: build octave python)
+# Usage: scripts/deps.sh GROUP...   (groups: build octave python i386)
+# Packages named PKG:ARCH come from that foreign architecture, which is
+# added to dpkg first.
 set -euo pipefail
 
 packages_of() {
@@ -8,12 +10,15 @@ packages_of() {
     build)  echo "cmake make g++ gfortran libgtest-dev libopenblas-serial-dev liblapacke-dev binutils" ;;
     octave) echo "octave octave-dev" ;;
     python) echo "python3-numpy python3-sklearn" ;;
+    # The 32-bit build: g++ -m32, its Fortran run-time, i386 OpenBLAS and GoogleTest.
+    i386)   echo "g++-multilib gfortran-multilib libopenblas-serial-dev:i386 libgtest-dev:i386" ;;
     *) echo "scripts/deps.sh: unknown group '$1'" >&2; exit 2 ;;
   esac
 }
 
+# One line per installed architecture of the package.
 installed() {
-  dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null | grep -qx installed
+  dpkg-query -W -f='${db:Status-Status}\n' "$1" 2>/dev/null | grep -qx installed
 }
 
 missing=()
@@ -31,5 +36,11 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+for pkg in "${missing[@]}"; do
+  case "$pkg" in
+    *:*) arch=${pkg##*:}
+         dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch" ;;
+  esac
+done
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
