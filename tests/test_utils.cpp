@@ -3,6 +3,7 @@
 // at its edges.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -105,13 +106,31 @@ TEST(Loops, ZerosStorePositiveZero)
     for (double e : v) EXPECT_BITS(e, 0.0);
 }
 
+// On the x87 (FLT_EVAL_METHOD 2, the 32-bit Linux build) the products and
+// their sum stay in extended precision until z[i] is stored; elsewhere each
+// is rounded to double.  No build fuses a product into the sum.
 TEST(Loops, VaddRoundsEachProductAndNeverFuses)
 {
-    const double b = 1.0 + std::ldexp(1.0, -27), y = 1.0 - std::ldexp(1.0, -27);
-    double x = -1.0, z;
-    vadd(&z, 1.0, &x, b, &y, 1);
-    EXPECT_BITS(z, 0.0); // fused: -2^-54
+    const bool x87 = FLT_EVAL_METHOD == 2;
+    struct Case {
+        double e;          // b = 1 + 2^-e, y = 1 - 2^-e, x = -1
+        double want;       // z = x + b*y
+    } cases[] = {
+        // b*y = 1 - 2^-54 exactly: 1 in double, exact in the 64-bit
+        // significand of the x87; fused gives -2^-54 too.
+        {27, x87 ? -std::ldexp(1.0, -54) : 0.0},
+        // b*y = 1 - 2^-80 rounds to 1 in double and in extended precision;
+        // only a fused multiply-add keeps -2^-80.
+        {40, 0.0},
+    };
+    for (const Case &c : cases) {
+        const double b = 1.0 + std::ldexp(1.0, -(int)c.e), y = 1.0 - std::ldexp(1.0, -(int)c.e);
+        double x = -1.0, z;
+        vadd(&z, 1.0, &x, b, &y, 1);
+        EXPECT_BITS(z, c.want) << " e=" << c.e;
+    }
 
+    double x = -1.0, z;
     const double yi = inf;
     vadd(&z, 1.0, &x, 0.0, &yi, 1);
     EXPECT_TRUE(std::isnan(z)); // 0 * inf is not skipped
