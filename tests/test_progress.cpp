@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <ctime>
 #include <deque>
 #include <string>
@@ -85,11 +86,12 @@ TEST(Progress, ShortLastSignalPrintsNothing)
 
 TEST(Progress, FieldWidths)
 {
-    // One line after signal 0 of n: remaining = (n - 1) * elapsed.
+    // One line after signal 0 of n: remaining = (n - 1) * elapsed.  Every
+    // span stays below 2^31 ticks, the range of a 32-bit clock_t.
     const struct { int n; clock_t elapsed; const char *hms; } cases[] = {
         {1001, 360425500 * (CPS / 1000000), "100:07:05.50"}, // 360425.5 s: hours in full
         {2, 59999 * (CPS / 1000), "00:00:60.00"},            // 59.999 s: no carry
-        {2, 7 * 3600 * CPS, "07:00:00.00"},
+        {22, 1200 * CPS, "07:00:00.00"},                      // 21 * 1200 s = 7 h
     };
     for (const auto &c : cases) {
         const std::string out = run(c.n, 1, {0, c.elapsed, c.elapsed});
@@ -107,6 +109,43 @@ TEST(Progress, SpanAcrossAWrapOfTheReading)
     const uclock after = top + 1 + 2 * (uclock)CPS;
     const clock_t wrapped = (clock_t)(-(clock_t)(~after) - 1); // after, read as signed
     EXPECT_EQ(run(2, 3, {before, wrapped, wrapped, wrapped}), line(1, 2, "00:00:03.00"));
+}
+
+// A 32-bit clock_t (the 32-bit Linux build): a span is the difference of
+// two readings modulo 2^32, read as signed, so past 2^31 ticks (2147.48 s)
+// it reads as a smaller or negative number of seconds.  Readings are given
+// as tick counts since the baseline, wrapped to 32 bits.
+TEST(Progress, ThirtyTwoBitClockSpans)
+{
+    if (sizeof(clock_t) != 4) GTEST_SKIP() << "clock_t is " << 8 * sizeof(clock_t) << " bits";
+    const uint64_t S = 1000000, top = ((uint64_t)1 << 31) - 1;
+    const struct {
+        const char *what;
+        int n, verbose;
+        std::vector<uint64_t> ticks;
+        std::string out;
+    } cases[] = {
+        {"the longest span, 2147.483647 s, reaches verbose 2147", 2, 2147, {0, top, top, top},
+         line(1, 2, "00:35:47.48")},
+        {"but never 2148", 2, 2148, {0, top, top}, ""},
+        {"2^31 ticks + 3 s read as -2144.48 s: not due", 2, 1, {0, top + 1 + 3 * S, top + 1 + 3 * S}, ""},
+        {"2^32 ticks + 3 s read as 3 s: due", 2, 3,
+         {0, (uint64_t)1 << 32 | 3 * S, (uint64_t)1 << 32 | 3 * S, (uint64_t)1 << 32 | 3 * S},
+         line(1, 2, "00:00:03.00")},
+        // Line 1: elapsed 2146.483647 s, 2 to come: 4292.967294 s.  Line 2:
+        // 2 s since the line is due, but elapsed 2^31 + 1 s reads as
+        // -2146.483648 s, and the one to come is charged half of it,
+        // -1073.241824 s: 0 h, -17 min, -53.24 s.
+        {"a negative estimate prints its minus signs", 3, 1,
+         {0, S, top + 1 - S, top + 1 + S, top + 1 + S, top + 1 + S},
+         line(1, 3, "01:11:32.97") + line(2, 3, "00:-17:-53.24")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<clock_t> script;
+        for (uint64_t t : c.ticks) script.push_back((clock_t)(int32_t)(uint32_t)t);
+        EXPECT_EQ(run(c.n, c.verbose, script), c.out);
+    }
 }
 
 } // namespace
