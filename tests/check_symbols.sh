@@ -2,9 +2,19 @@
 # A MEX module exports mexFunction@@MEX and nothing else, carries its BLAS
 # inside (no BLAS symbol exported or imported), and needs only the host's
 # libmx and libmex, libm, libc and the C/C++ run-times.
+# Usage: check_symbols.sh MODULE [ELF32|ELF64]   (the ELF class it must be)
 set -euo pipefail
 mod=$1
+class=${2:-}
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+header=$(readelf -h "$mod")
+if [ -n "$class" ]; then
+  grep -Eq "^ *Class: +$class\$" <<<"$header" || fail "not $class: $(grep Class: <<<"$header")"
+fi
+grep -Eq '^ *Type: +DYN ' <<<"$header" || fail "not a shared object: $(grep Type: <<<"$header")"
+# Position-independent throughout: no text relocations from a static library.
+! readelf -d "$mod" | grep -q TEXTREL || fail "has text relocations"
 
 defined=$(nm -D --defined-only "$mod" | awk '{print $3}' | grep -v '^MEX$' || true)
 [ "$defined" = "mexFunction@@MEX" ] || fail "exports: $defined"
@@ -23,4 +33,4 @@ for lib in $needed; do
     *) fail "needs $lib" ;;
   esac
 done
-echo "ok: exports mexFunction@@MEX only; host imports: $(echo $host | wc -w); needs: $(echo $needed)"
+echo "ok: ${class:-ELF} shared object; exports mexFunction@@MEX only; host imports: $(echo $host | wc -w); needs: $(echo $needed)"
