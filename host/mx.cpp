@@ -150,10 +150,13 @@ double mxGetScalar(const mxArray *pa)
     return pa->m * pa->n != 0 && pa->data ? element(pa, 0) : 0.0;
 }
 
+/* A request the heap cannot meet is logged and gives NULL, which no block
+ * stands for (MATLAB would end the call with its out-of-memory error); the
+ * 32-bit build meets this with blocks near 4 GiB. */
 void *mxMalloc(size_t n)
 {
     void *p = malloc(n ? n : 1);
-    blocks[p] = Block{n, serial++};
+    if (p) blocks[p] = Block{n, serial++};
     host_record(HOST_MALLOC, p, n, 0, nullptr);
     return p;
 }

@@ -216,6 +216,50 @@ TEST(Gateway, SizesOfTwoToTheThirtyOneAreRejected)
     }
 }
 
+// The square buffers L (k x k), DA (m x m) and GA (p x p) take 8*k*k,
+// 8*m*m and 8*p*p bytes.  With a 32-bit size_t those must stay below 2^32:
+// 23170 is the largest size (8 * 23170^2 = 4294791200), and 23171
+// (8 * 23171^2 = 4295161928) is refused before anything is printed,
+// created or allocated.  No signals (n = 0), so no data is read and no
+// buffer is touched; an accepted call asks the host for the full block,
+// which a 32-bit heap cannot give (the stand-in then hands out NULL).
+TEST(Gateway, SquareBuffersWithinTheByteSizesOfThisBuild)
+{
+    const bool size_t32 = sizeof(size_t) == 4;
+    const struct { char which; size_t size; bool rejected; size_t bytes; } cases[] = {
+        {'k', 23170, false, 4294791200u}, {'m', 23170, false, 4294791200u}, {'p', 23170, false, 4294791200u},
+        {'k', 23171, size_t32, (size_t)4295161928u}, {'m', 23171, size_t32, (size_t)4295161928u},
+        {'p', 23171, size_t32, (size_t)4295161928u},
+    };
+    for (const auto &s : cases) {
+        SCOPED_TRACE(testing::Message() << s.which << " = " << s.size);
+        const size_t m = s.which == 'm' ? s.size : 1, p = s.which == 'p' ? s.size : 1;
+        Call c(small, 0, s.which == 'k' ? (double)s.size : 1, 0, 1);
+        c.replace(0, host_array(mxDOUBLE_CLASS, m, p, 0, 0));
+        c.replace(1, host_array(mxDOUBLE_CLASS, m, 0, 0, 0));
+        c.replace(2, host_array(mxDOUBLE_CLASS, p, 0, 0, 0));
+        c.replace(3, host_array(mxDOUBLE_CLASS, p, p, 0, 0));
+        const int failed = c.run();
+        if (s.rejected) {
+            ASSERT_EQ(failed, 1);
+            EXPECT_STREQ(host_error_id(), "vemomex:tooLarge");
+            EXPECT_STREQ(host_printed(), "");
+            for (int e = 0; e < host_event_count(); e++) {
+                EXPECT_NE(host_event_at(e)->kind, HOST_CREATE);
+                EXPECT_NE(host_event_at(e)->kind, HOST_MALLOC);
+            }
+            continue;
+        }
+        ASSERT_EQ(failed, 0) << host_error_id();
+        EXPECT_EQ(std::string(host_printed()).substr(0, 4), "mut=");
+        bool asked = false;
+        for (int e = 0; e < host_event_count(); e++)
+            if (host_event_at(e)->kind == HOST_MALLOC && host_event_at(e)->size == s.bytes) asked = true;
+        EXPECT_TRUE(asked) << "no request of " << s.bytes << " bytes";
+        EXPECT_EQ(host_live_blocks(), 0u);
+    }
+}
+
 TEST(Gateway, ProgressLineForALongBatch)
 {
     // Size the batch from a timed trial so that it runs about 2.5 s of
