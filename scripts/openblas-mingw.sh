@@ -14,6 +14,9 @@
 # F_COMPILER: f_check cannot parse the version of Debian's cross gfortran.
 # USE_SIMPLE_THREADED_LEVEL3: with BUILD_DOUBLE alone, this OpenBLAS version
 # would otherwise compile threaded level-3 drivers into a serial build.
+# [SD]GEMMO[NT]COPYOBJ: the generic x86-64 kernel list names these objects
+# with a .o suffix, which on Windows (.obj) sends them through the
+# profiling rule (-pg); named .obj they are compiled like the rest.
 set -euo pipefail
 
 prefix=${1:?usage: scripts/openblas-mingw.sh PREFIX}
@@ -24,7 +27,9 @@ host=x86_64-w64-mingw32
 settings=(CC=$host-gcc FC=$host-gfortran HOSTCC=gcc AR=$host-ar RANLIB=$host-ranlib
           BINARY=64 TARGET=GENERIC USE_THREAD=0 NO_SHARED=1 NO_LAPACKE=1
           BUILD_DOUBLE=1 NO_AFFINITY=1 F_COMPILER=GFORTRAN
-          USE_SIMPLE_THREADED_LEVEL3=1)
+          USE_SIMPLE_THREADED_LEVEL3=1
+          SGEMMONCOPYOBJ=sgemm_oncopy.obj SGEMMOTCOPYOBJ=sgemm_otcopy.obj
+          DGEMMONCOPYOBJ=dgemm_oncopy.obj DGEMMOTCOPYOBJ=dgemm_otcopy.obj)
 # The source version: the one of the OpenBLAS the Linux builds use.
 version=$(dpkg-query -W -f='${source:Version}' libopenblas-serial-dev 2>/dev/null || true)
 stamp="openblas ${version:-any} ${settings[*]}"

@@ -1,8 +1,13 @@
-// The MATLAB-ABI module, loaded as MATLAB loads it: dlopen, look up
-// mexFunction, call it with host arrays of the stand-in libmx.
+// The MATLAB-ABI module, loaded as MATLAB loads it: dlopen (LoadLibrary on
+// Windows), look up mexFunction, call it with host arrays of the stand-in
+// libmx.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cmath>
 #include <ctime>
@@ -26,9 +31,15 @@ const double nan = std::numeric_limits<double>::quiet_NaN();
 mex_entry load_module()
 {
     static mex_entry entry = [] {
+#ifdef _WIN32
+        HMODULE h = LoadLibraryA(VEMO_MODULE);
+        if (!h) ADD_FAILURE() << "LoadLibrary(" VEMO_MODULE ") failed: error " << GetLastError();
+        return h ? (mex_entry)(void (*)(void))GetProcAddress(h, "mexFunction") : nullptr;
+#else
         void *h = dlopen(VEMO_MODULE, RTLD_NOW | RTLD_LOCAL);
         if (!h) ADD_FAILURE() << dlerror();
         return h ? (mex_entry)dlsym(h, "mexFunction") : nullptr;
+#endif
     }();
     return entry;
 }

@@ -88,8 +88,12 @@ TEST(Progress, FieldWidths)
 {
     // One line after signal 0 of n: remaining = (n - 1) * elapsed.  Every
     // span stays below 2^31 ticks, the range of a 32-bit clock_t.
+    // 360425.5 s: hours in full; with millisecond ticks (Windows) 10 signals
+    // to come are charged 36042.55 s each, with microsecond ticks 1000 are
+    // charged 360.4255 s.
+    const bool ms = CPS == 1000;
     const struct { int n; clock_t elapsed; const char *hms; } cases[] = {
-        {1001, 360425500 * (CPS / 1000000), "100:07:05.50"}, // 360425.5 s: hours in full
+        {ms ? 11 : 1001, ms ? 36042550 : 360425500 * (CPS / 1000000), "100:07:05.50"},
         {2, 59999 * (CPS / 1000), "00:00:60.00"},            // 59.999 s: no carry
         {22, 1200 * CPS, "07:00:00.00"},                      // 21 * 1200 s = 7 h
     };
@@ -118,6 +122,7 @@ TEST(Progress, SpanAcrossAWrapOfTheReading)
 TEST(Progress, ThirtyTwoBitClockSpans)
 {
     if (sizeof(clock_t) != 4) GTEST_SKIP() << "clock_t is " << 8 * sizeof(clock_t) << " bits";
+    if (CPS != 1000000) GTEST_SKIP() << "the clock ticks " << CPS << " times a second";
     const uint64_t S = 1000000, top = ((uint64_t)1 << 31) - 1;
     const struct {
         const char *what;
@@ -139,6 +144,47 @@ TEST(Progress, ThirtyTwoBitClockSpans)
         {"a negative estimate prints its minus signs", 3, 1,
          {0, S, top + 1 - S, top + 1 + S, top + 1 + S, top + 1 + S},
          line(1, 3, "01:11:32.97") + line(2, 3, "00:-17:-53.24")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<clock_t> script;
+        for (uint64_t t : c.ticks) script.push_back((clock_t)(int32_t)(uint32_t)t);
+        EXPECT_EQ(run(c.n, c.verbose, script), c.out);
+    }
+}
+
+// The Windows build: clock() counts elapsed milliseconds in a 32-bit
+// clock_t, so the same wrap comes after 2^31 ms, about 24.9 days.
+TEST(Progress, WindowsClockSpans)
+{
+#ifdef _WIN32
+    EXPECT_EQ(CPS, 1000);
+    EXPECT_EQ(sizeof(clock_t), 4u);
+#endif
+    if (sizeof(clock_t) != 4 || CPS != 1000) GTEST_SKIP() << "not a 32-bit millisecond clock";
+    const uint64_t S = 1000, top = ((uint64_t)1 << 31) - 1;
+    const struct {
+        const char *what;
+        int n, verbose;
+        std::vector<uint64_t> ticks;
+        std::string out;
+    } cases[] = {
+        // 2147483.647 s = 596 h 31 min 23.647 s
+        {"the longest span, 2147483.647 s, reaches verbose 2147483", 2, 2147483, {0, top, top, top},
+         line(1, 2, "596:31:23.65")},
+        {"but never 2147484", 2, 2147484, {0, top, top}, ""},
+        {"2^31 ticks + 3 s read as -2147480.648 s: not due", 2, 1, {0, top + 1 + 3 * S, top + 1 + 3 * S}, ""},
+        {"2^32 ticks + 3 s read as 3 s: due", 2, 3,
+         {0, (uint64_t)1 << 32 | 3 * S, (uint64_t)1 << 32 | 3 * S, (uint64_t)1 << 32 | 3 * S},
+         line(1, 2, "00:00:03.00")},
+        // Line 1: elapsed 2^31 ms - 1 s = 2147482.648 s, 2 to come:
+        // 4294965.296 s = 1193 h 2 min 45.296 s.  Line 2: 2 s since the line
+        // is due, but elapsed 2^31 ms + 1 s reads as -2147482.648 s, and the
+        // one to come is charged half of it, -1073741.324 s: hours and
+        // minutes truncate toward zero, -298 h -15 min -41.324 s.
+        {"a negative estimate prints its minus signs", 3, 1,
+         {0, S, top + 1 - S, top + 1 + S, top + 1 + S, top + 1 + S},
+         line(1, 3, "1193:02:45.30") + line(2, 3, "-298:-15:-41.32")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
