@@ -40,6 +40,8 @@ add_custom_target(wine_prefix ALL DEPENDS ${CMAKE_BINARY_DIR}/wine/system.reg)
 # importing the host from libmx.dll and libmex.dll through import libraries
 # made from our own .def files, the C run-time from MSVCR90.dll, and the
 # system from KERNEL32.dll.  OpenBLAS, libstdc++ and libgcc are inside.
+# A manifest binds MSVCR90.dll as Windows loads it, from its side-by-side
+# store (Wine loads its own MSVCR90 either way).
 function(vemo_mexw64 target)
   set(_implibs "")
   foreach(_lib libmx libmex)
@@ -61,7 +63,13 @@ function(vemo_mexw64 target)
   string(REPLACE "-lmoldname -lmingwex -lmsvcrt" "-lmingwex -lmsvcr90" _spec_text "${_spec_text}")
   file(WRITE ${_specs} "${_spec_text}")
 
-  add_library(${target} MODULE src/vemomex.cpp cmake/vemomex.def)
+  # The side-by-side manifest that binds MSVCR90.dll (ISOLATIONAWARE, 2).
+  enable_language(RC)
+  set(_rc ${CMAKE_BINARY_DIR}/vemomex.rc)
+  file(WRITE ${_rc} "2 24 \"${CMAKE_SOURCE_DIR}/cmake/vemomex.manifest\"\n")
+  set_source_files_properties(${_rc} PROPERTIES OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/vemomex.manifest)
+
+  add_library(${target} MODULE src/vemomex.cpp cmake/vemomex.def ${_rc})
   add_dependencies(${target} ${target}_implibs)
   target_link_libraries(${target} PRIVATE vemo ${_implibs})
   target_link_options(${target} PRIVATE -specs=${_specs} -Wl,--exclude-all-symbols)

@@ -66,8 +66,8 @@ mkdir -p "$work"
   if [ -n "$version" ] && apt-cache showsrc openblas | grep -qx "Version: $version"; then
     spec="openblas=$version"
   fi
-  apt-get source -qq --download-only "$spec" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true
-  dpkg-source -x --no-check ./*.dsc src >/dev/null
+  apt-get source -qq --download-only "$spec" > fetch.log 2>&1 || { cat fetch.log >&2; exit 1; }
+  dpkg-source -x --no-check ./*.dsc src > unpack.log 2>&1 || { cat unpack.log >&2; exit 1; }
 )
 
 src="$work/src"

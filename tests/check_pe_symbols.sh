@@ -2,7 +2,7 @@
 # The Windows MEX module is a 64-bit DLL that exports mexFunction by name and
 # nothing else, and imports only from the host's libmx.dll and libmex.dll,
 # the C run-time MSVCR90.dll and KERNEL32.dll; OpenBLAS and the C++ and GCC
-# run-times are inside.
+# run-times are inside, and a manifest binds MSVCR90.dll.
 # Usage: check_pe_symbols.sh OBJDUMP MODULE
 set -euo pipefail
 objdump=$1
@@ -27,4 +27,7 @@ for dll in $dlls; do
     *) fail "imports from $dll" ;;
   esac
 done
+# The side-by-side manifest that binds MSVCR90.dll as Windows loads it.
+strings -n 8 "$mod" | grep 'name="Microsoft.VC90.CRT"' >/dev/null || fail "no MSVCR90 manifest"
+
 echo "ok: PE32+ DLL; exports mexFunction only; imports from: $dlls"
