@@ -60,6 +60,10 @@ function(vemo_mexw64 target)
   # functions itself.
   set(_specs ${CMAKE_BINARY_DIR}/msvcr90.specs)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpspecs OUTPUT_VARIABLE _spec_text)
+  string(FIND "${_spec_text}" "-lmoldname -lmingwex -lmsvcrt" _at)
+  if(_at LESS 0)
+    message(FATAL_ERROR "${CMAKE_CXX_COMPILER} -dumpspecs: no -lmsvcrt to replace with -lmsvcr90")
+  endif()
   string(REPLACE "-lmoldname -lmingwex -lmsvcrt" "-lmingwex -lmsvcr90" _spec_text "${_spec_text}")
   file(WRITE ${_specs} "${_spec_text}")
 
