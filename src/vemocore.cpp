@@ -84,10 +84,15 @@ static double steplength(const double *c, const double *a, const int *inactive,
     double gam = HUGE_VAL;
     for (int q = 0; q < ninactive; q++) {
         const int l = inactive[q];
+        /* Each candidate's minimum is formed and kept only when the
+         * candidate is positive: a select rather than a branch, which the
+         * signs of the quotients would mispredict. */
         const double q1 = (C - c[l]) / (AA - a[l]);
-        if (q1 > 0) gam = dmin(gam, q1);
+        const double g1 = dmin(gam, q1);
+        gam = q1 > 0 ? g1 : gam;
         const double q2 = (C + c[l]) / (AA + a[l]);
-        if (q2 > 0) gam = dmin(gam, q2);
+        const double g2 = dmin(gam, q2);
+        gam = q2 > 0 ? g2 : gam;
     }
     return dmin(gam, C / AA);
 }

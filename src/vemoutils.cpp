@@ -75,12 +75,26 @@ double dmin(double a, double b)
 
 /* ---- Index sets ------------------------------------------------------- */
 
-/* 1 if value is among set[0 .. n-1], else 0 */
-short is_index_set_member(int value, const int *set, int n)
+/* 1 if value is among set[0 .. n-1], else 0.  Entries are compared in
+ * order and the scan stops at the first match; unrolled by four so that the
+ * loop test runs once per four entries. */
+static inline short member(int value, const int *set, int n)
 {
-    for (int i = 0; i < n; i++)
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        if (set[i] == value) return 1;
+        if (set[i + 1] == value) return 1;
+        if (set[i + 2] == value) return 1;
+        if (set[i + 3] == value) return 1;
+    }
+    for (; i < n; i++)
         if (set[i] == value) return 1;
     return 0;
+}
+
+short is_index_set_member(int value, const int *set, int n)
+{
+    return member(value, set, n);
 }
 
 /* out = the ascending list of 0 .. n-1 not in set[0 .. nset-1].  One linear
@@ -93,7 +107,7 @@ void index_set_complement(int *out, int n, const int *set, int nset)
     }
     int w = 0;
     for (int i = 0; i < n; i++)
-        if (!is_index_set_member(i, set, nset)) out[w++] = i;
+        if (!member(i, set, nset)) out[w++] = i;
 }
 
 /* ---- Conversions ------------------------------------------------------ */
