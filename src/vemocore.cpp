@@ -6,6 +6,10 @@
 #include <limits>
 #include <type_traits>
 
+#if defined(__SSE2_MATH__)
+#include <emmintrin.h>
+#endif
+
 #include "mex.h"
 #include "vemoutils.h"
 
@@ -78,21 +82,40 @@ static void work_free(Work *w)
  * +-(C - gam*AA), capped by C/AA, where the active correlations reach zero.
  * Non-positive and NaN quotients are passed over; a tie replaces the
  * running minimum. */
+/* gam = dmin(gam, q) when q > 0, else gam unchanged: formed as a select
+ * rather than a branch, which the signs of the quotients would mispredict. */
+static inline double take_positive(double gam, double q)
+{
+    const double g = dmin(gam, q);
+    return q > 0 ? g : gam;
+}
+
 static double steplength(const double *c, const double *a, const int *inactive,
                          int ninactive, double C, double AA)
 {
     double gam = HUGE_VAL;
-    for (int q = 0; q < ninactive; q++) {
+    int q = 0;
+#if defined(__SSE2_MATH__)
+    /* Two atoms at a time: their four quotients by two packed divisions,
+     * each lane rounded as the scalar division, then taken into the
+     * minimum one by one in the scalar order. */
+    const __m128d Cv = _mm_set1_pd(C), AAv = _mm_set1_pd(AA);
+    for (; q + 2 <= ninactive; q += 2) {
+        const int l0 = inactive[q], l1 = inactive[q + 1];
+        const __m128d cl = _mm_set_pd(c[l1], c[l0]);
+        const __m128d al = _mm_set_pd(a[l1], a[l0]);
+        const __m128d q1 = _mm_div_pd(_mm_sub_pd(Cv, cl), _mm_sub_pd(AAv, al));
+        const __m128d q2 = _mm_div_pd(_mm_add_pd(Cv, cl), _mm_add_pd(AAv, al));
+        gam = take_positive(gam, _mm_cvtsd_f64(q1));
+        gam = take_positive(gam, _mm_cvtsd_f64(q2));
+        gam = take_positive(gam, _mm_cvtsd_f64(_mm_unpackhi_pd(q1, q1)));
+        gam = take_positive(gam, _mm_cvtsd_f64(_mm_unpackhi_pd(q2, q2)));
+    }
+#endif
+    for (; q < ninactive; q++) {
         const int l = inactive[q];
-        /* Each candidate's minimum is formed and kept only when the
-         * candidate is positive: a select rather than a branch, which the
-         * signs of the quotients would mispredict. */
-        const double q1 = (C - c[l]) / (AA - a[l]);
-        const double g1 = dmin(gam, q1);
-        gam = q1 > 0 ? g1 : gam;
-        const double q2 = (C + c[l]) / (AA + a[l]);
-        const double g2 = dmin(gam, q2);
-        gam = q2 > 0 ? g2 : gam;
+        gam = take_positive(gam, (C - c[l]) / (AA - a[l]));
+        gam = take_positive(gam, (C + c[l]) / (AA + a[l]));
     }
     return dmin(gam, C / AA);
 }
