@@ -5,7 +5,8 @@ Per configuration (m, p, k, n) it codes one batch with vemomex (in Octave,
 timing only the vemomex call), with scikit-learn's LARS through
 sparse_encode(..., algorithm='lars') and with its orthogonal matching
 pursuit (orthogonal_mp_gram), all single-threaded, each after a warm-up and
-as the median of several repetitions.  It prints signals per second of each
+as the median of several repetitions of the process's CPU time (less
+disturbed than wall time on a shared machine; both sides run one thread).  It prints signals per second of each
 side and their ratio, the share of signals on which vemomex and LARS select
 the same atoms and, on those, the largest relative difference between
 vemomex's Gamma and the least-squares fit on the atoms (scikit-learn stops
@@ -72,7 +73,7 @@ nw = min(columns(X), 200);
 vemomex(D, X(:, 1:nw), DtX(:, 1:nw), G, 0, k, 0, 0);
 t = zeros(reps, 1);
 for r = 1:reps
-  tic; Gamma = vemomex(D, X, DtX, G, 0, k, 0, 0); t(r) = toc;
+  t0 = cputime; Gamma = vemomex(D, X, DtX, G, 0, k, 0, 0); t(r) = cputime - t0;
 end
 Gamma = Gamma(:, 1:nkeep);
 save('-mat-binary', '{out}', 'Gamma', 't');
@@ -99,9 +100,9 @@ def timed(fn, reps):
     fn(warm=True)
     times = []
     for _ in range(reps):
-        t0 = time.perf_counter()
+        t0 = time.process_time()
         result = fn(warm=False)
-        times.append(time.perf_counter() - t0)
+        times.append(time.process_time() - t0)
     return statistics.median(times), result
 
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a job needs, skipping those already there.
-# Usage: scripts/deps.sh GROUP...   (groups: build octave python i386 windows)
+# Usage: scripts/deps.sh GROUP...   (groups: build octave python i386 windows profile)
 # Packages named PKG:ARCH come from that foreign architecture, which is
 # added to dpkg first.
 set -euo pipefail
@@ -9,13 +9,14 @@ packages_of() {
   case "$1" in
     build)  echo "cmake make g++ gfortran libgtest-dev libopenblas-serial-dev liblapacke-dev binutils" ;;
     octave) echo "octave octave-dev" ;;
-    python) echo "python3-numpy python3-sklearn" ;;
+    python) echo "python3-numpy python3-scipy python3-sklearn python3-threadpoolctl" ;;
     # The 32-bit build: g++ -m32, its Fortran run-time, i386 OpenBLAS and GoogleTest.
     i386)   echo "g++-multilib gfortran-multilib libopenblas-serial-dev:i386 libgtest-dev:i386" ;;
     # The 64-bit Windows build: MinGW-w64 cross compilers (gfortran only for
     # OpenBLAS's configuration), dpkg-source for Debian's OpenBLAS source,
     # GoogleTest's sources, LAPACK's header, and Wine to run the tests.
     windows) echo "g++-mingw-w64-x86-64 gfortran-mingw-w64-x86-64 binutils-mingw-w64-x86-64 dpkg-dev xz-utils googletest liblapacke-dev wine wine64" ;;
+    profile) echo "valgrind linux-perf" ;;
     *) echo "scripts/deps.sh: unknown group '$1'" >&2; exit 2 ;;
   esac
 }
