@@ -159,8 +159,9 @@ HEADER = ("    m     p    k       n |  vemomex/s    LARS/s     OMP/s | vs LARS  
 def blas_note():
     if threadpool_info is None:
         return "numpy BLAS: threadpoolctl not installed"
-    notes = [f"{i.get('internal_api')} {i.get('version')} {i.get('architecture', '')}, "
-             f"{i.get('num_threads')} thread(s)" for i in threadpool_info()]
+    notes = [" ".join(str(i[key]) for key in ("internal_api", "version", "architecture")
+                      if i.get(key)) + f", {i.get('num_threads')} thread(s)"
+             for i in threadpool_info()]
     forced = ", ".join(f"{v}={x}" for v, x in FORCED_CORE.items())
     return ("numpy BLAS: " + "; ".join(notes)
             + (f" ({forced} lifted for numpy, kept for Octave)" if forced else ""))
