@@ -77,11 +77,6 @@ static void work_free(Work *w)
     mxFree(w->gA); mxFree(w->v); mxFree(w->DA); mxFree(w->GA);
 }
 
-/* Step length of a step that does not fill the active set: the smallest
- * positive gam at which an inactive correlation c[l] - gam*a[l] meets
- * +-(C - gam*AA), capped by C/AA, where the active correlations reach zero.
- * Non-positive and NaN quotients are passed over; a tie replaces the
- * running minimum. */
 /* gam = dmin(gam, q) when q > 0, else gam unchanged: formed as a select
  * rather than a branch, which the signs of the quotients would mispredict. */
 static inline double take_positive(double gam, double q)
@@ -90,6 +85,11 @@ static inline double take_positive(double gam, double q)
     return q > 0 ? g : gam;
 }
 
+/* Step length of a step that does not fill the active set: the smallest
+ * positive gam at which an inactive correlation c[l] - gam*a[l] meets
+ * +-(C - gam*AA), capped by C/AA, where the active correlations reach zero.
+ * Non-positive and NaN quotients are passed over; a tie replaces the
+ * running minimum. */
 static double steplength(const double *c, const double *a, const int *inactive,
                          int ninactive, double C, double AA)
 {

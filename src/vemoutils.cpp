@@ -75,21 +75,13 @@ double dmin(double a, double b)
 
 /* ---- Index sets ------------------------------------------------------- */
 
-/* 1 if value is among set[0 .. n-1], else 0.  Entries are compared in
- * order and the scan stops at the first match; unrolled by four so that the
- * loop test runs once per four entries. */
+/* 1 if value is among set[0 .. n-1], else 0.  Branch-free: every entry is
+ * compared, so the scan vectorises and no match is mispredicted. */
 static inline short member(int value, const int *set, int n)
 {
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        if (set[i] == value) return 1;
-        if (set[i + 1] == value) return 1;
-        if (set[i + 2] == value) return 1;
-        if (set[i + 3] == value) return 1;
-    }
-    for (; i < n; i++)
-        if (set[i] == value) return 1;
-    return 0;
+    int hit = 0;
+    for (int i = 0; i < n; i++) hit |= set[i] == value;
+    return (short)hit;
 }
 
 short is_index_set_member(int value, const int *set, int n)
