@@ -30,6 +30,7 @@ std::string printed;
 std::map<void *, Block> blocks;
 std::map<mxArray *, size_t> arrays;
 size_t serial = 0;
+size_t max_bytes = HOST_MAX_BYTES;
 
 size_t element_size(mxClassID cls)
 {
@@ -87,12 +88,13 @@ size_t host_live_blocks(void) { return blocks.size(); }
 size_t host_live_arrays(void) { return arrays.size(); }
 const char *host_printed(void) { return printed.c_str(); }
 size_t host_mark(void) { return serial; }
+void host_set_max_bytes(size_t bytes) { max_bytes = bytes < HOST_MAX_BYTES ? bytes : HOST_MAX_BYTES; }
 
 mxArray *host_array(mxClassID cls, size_t m, size_t n, int complex, int sparse)
 {
     mxArray *pa = new mxArray_tag{cls, m, n, complex != 0, sparse != 0, nullptr, serial++};
     const size_t es = element_size(cls);
-    if (n == 0 || m <= HOST_MAX_BYTES / es / n) pa->data = calloc(m * n != 0 ? m * n : 1, es);
+    if (n == 0 || m <= max_bytes / es / n) pa->data = calloc(m * n != 0 ? m * n : 1, es);
     arrays[pa] = pa->serial;
     host_record(HOST_CREATE, pa, m, n, nullptr);
     return pa;

@@ -47,6 +47,7 @@ void host_release_since(size_t mark);        /* free blocks and arrays made afte
  * it holds at most HOST_MAX_BYTES bytes, so arrays can declare sizes far
  * larger than the machine holds; reading such data is a fault. */
 #define HOST_MAX_BYTES ((size_t)1 << 28)
+void host_set_max_bytes(size_t bytes);       /* lower that bound (a fuzzer's budget) */
 mxArray *host_array(mxClassID cls, size_t m, size_t n, int complex, int sparse);
 mxArray *host_scalar(double value);          /* 1 x 1 real double */
 
