@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a job needs, skipping those already there.
-# Usage: scripts/deps.sh GROUP...   (groups: build octave python i386 windows profile)
+# Usage: scripts/deps.sh GROUP...   (groups: build octave python i386 windows profile fuzz valgrind)
 # Packages named PKG:ARCH come from that foreign architecture, which is
 # added to dpkg first.
 set -euo pipefail
@@ -17,6 +17,8 @@ packages_of() {
     # GoogleTest's sources, LAPACK's header, and Wine to run the tests.
     windows) echo "g++-mingw-w64-x86-64 gfortran-mingw-w64-x86-64 binutils-mingw-w64-x86-64 dpkg-dev xz-utils googletest liblapacke-dev wine wine64" ;;
     profile) echo "valgrind linux-perf" ;;
+    fuzz)   echo "clang libclang-rt-14-dev" ;;
+    valgrind) echo "valgrind" ;;
     *) echo "scripts/deps.sh: unknown group '$1'" >&2; exit 2 ;;
   esac
 }

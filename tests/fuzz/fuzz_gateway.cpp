@@ -289,14 +289,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The sizes as declared (the fill above used the header's).
     const uint64_t um = mxGetM(inputs.in[0]), up = mxGetN(inputs.in[0]), un = mxGetN(inputs.in[1]);
     if (broken.empty()) {
-        // A legal call; run it only while it is cheap (the data is held and
-        // the work buffers and outputs stay small).
+        // A legal call; run it only while it is cheap: the data is held, the
+        // work buffers stay small and the outputs fit the host's 1 MiB bound
+        // (the host then gives them data).
         for (int i = 0; i < 4; i++)
             if (!holds_data(inputs.in[i])) return 0;
         const uint64_t uk = (uint64_t)k;
         const uint64_t cells = um * um + up * up + uk * uk + up * un + uk * un;
         const uint64_t steps = std::min(uk, std::min(um, up)) + 1;
-        if (cells > ((uint64_t)1 << 18) || un * steps * steps * (um + up + steps) > ((uint64_t)1 << 24)) return 0;
+        if (cells > ((uint64_t)1 << 17) || un * steps * steps * (um + up + steps) > ((uint64_t)1 << 24)) return 0;
     }
 
     if (getenv("VEMO_FUZZ_TRACE")) {
