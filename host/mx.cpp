@@ -94,7 +94,8 @@ mxArray *host_array(mxClassID cls, size_t m, size_t n, int complex, int sparse)
 {
     mxArray *pa = new mxArray_tag{cls, m, n, complex != 0, sparse != 0, nullptr, serial++};
     const size_t es = element_size(cls);
-    if (n == 0 || m <= max_bytes / es / n) pa->data = calloc(m * n != 0 ? m * n : 1, es);
+    /* An empty array has no data, as in MATLAB: mxGetPr gives NULL. */
+    if (m != 0 && n != 0 && m <= max_bytes / es / n) pa->data = calloc(m * n, es);
     arrays[pa] = pa->serial;
     host_record(HOST_CREATE, pa, m, n, nullptr);
     return pa;

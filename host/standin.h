@@ -43,8 +43,9 @@ void host_record(int kind, const void *addr, size_t size, size_t size2,
 size_t host_mark(void);                      /* a point in the allocation order */
 void host_release_since(size_t mark);        /* free blocks and arrays made after it */
 
-/* A new array of any class, zero-filled.  Its data is allocated only when
- * it holds at most HOST_MAX_BYTES bytes, so arrays can declare sizes far
+/* A new array of any class, zero-filled.  An empty one has no data (NULL);
+ * otherwise its data is allocated only when it holds at most
+ * HOST_MAX_BYTES bytes, so arrays can declare sizes far
  * larger than the machine holds; reading such data is a fault. */
 #define HOST_MAX_BYTES ((size_t)1 << 28)
 void host_set_max_bytes(size_t bytes);       /* lower that bound (a fuzzer's budget) */

@@ -123,7 +123,8 @@ Spec read_spec(Reader &r, uint64_t rows, uint64_t cols, bool is_scalar)
     return s;
 }
 
-bool holds_data(const mxArray *a) { return mxGetPr(a) != nullptr; }
+// Whether every element of a is there to read (an empty array has none).
+bool holds_data(const mxArray *a) { return mxGetPr(a) != nullptr || mxGetNumberOfElements(a) == 0; }
 
 // Writes v as element i of a, in a's class.
 void put(mxArray *a, mxClassID cls, size_t i, double v)
