@@ -69,6 +69,27 @@
 %! [Gamma, Mu] = vemomex (D, X, DtX, G, 0, 2, Inf, 0);
 %! assert (Gamma, zeros (9, 3));  assert (all (Mu(1, :) > 0));  assert (Mu(2, :), zeros (1, 3));
 
+## Bad data and empty sizes in the real host (also run under valgrind):
+## NaN in X makes Mu NaN and the coefficients still reach x; Inf in X makes
+## Mu 0; k far beyond p stops at step p; empty dimensions give empty or
+## zero outputs.
+%!test
+%! D = eye (4);  x = [3; -1; 2; 0.5];  xn = x;  xn(2) = NaN;  xi = x;  xi(2) = Inf;
+%! [Gamma, Mu] = vemomex (D, xn, x, D, 0.6, 4, 1e9, 0);
+%! assert (Gamma, x, 1e-14);  assert (all (isnan (Mu)));
+%! [Gamma, Mu] = vemomex (D, xi, x, D, 0, 4, 0, 0);
+%! assert (Gamma, x, 1e-14);  assert (Mu, zeros (4, 1));
+%! [Gamma, Mu] = vemomex (D, x, x, D, 0, 1000, 0, 0);
+%! assert (Gamma, x, 1e-14);  assert (size (Mu), [1000 1]);  assert (Mu(6:end), zeros (995, 1));
+%! [Gamma, Mu] = vemomex (zeros (0, 3), zeros (0, 2), [1 0; -2 0; 0 0], zeros (3), 0, 2, 0, 0);
+%! assert (Gamma, zeros (3, 2));  assert (Mu(1, 1), Inf);  assert (isnan (Mu(1, 2)));  assert (Mu(2, :), [0 0]);
+%! [Gamma, Mu] = vemomex (zeros (4, 0), [x x], zeros (0, 2), [], 0, 3, 0, 0);
+%! assert (size (Gamma), [0 2]);  assert (Mu, zeros (3, 2));
+%! [Gamma, Mu] = vemomex ([], zeros (0, 2), zeros (0, 2), [], 0, 2, 0, 0);
+%! assert (size (Gamma), [0 2]);  assert (Mu, zeros (2, 2));
+%! [Gamma, Mu] = vemomex (D, zeros (4, 0), zeros (4, 0), D, 0, 3, 0, 0);
+%! assert (size (Gamma), [4 0]);  assert (size (Mu), [3 0]);
+
 ## Bad calls fail with their identifiers and leave the session working.
 %!shared D, X, DtX, G
 %! [D, X, DtX, G] = problem (6, 9, 4, 5);
