@@ -110,6 +110,12 @@
 %!error id=vemomex:k vemomex (D, X, DtX, G, 0, -1, 0, 0)
 %!error id=vemomex:k vemomex (D, X, DtX, G, 0, NaN, 0, 0)
 %!error id=vemomex:tooLarge vemomex (D, X, DtX, G, 0, 46341, 0, 0)
+%!error id=vemomex:notRealDouble vemomex ({D}, X, DtX, G, 0, 2, 0, 0)
+%!error id=vemomex:notRealDouble vemomex (D, X, DtX, G != 0, 0, 2, 0, 0)
+%!error id=vemomex:notScalar vemomex (D, X, DtX, G, struct (), 2, 0, 0)
+%!error id=vemomex:notScalar vemomex (D, X, DtX, G, 0, @sin, 0, 0)
+%!error id=vemomex:notScalar vemomex (D, X, DtX, G, 0, {2}, 0, 0)
+%!error id=vemomex:k vemomex (D, X, DtX, G, 0, uint64 (2) ^ 63, 0, 0)
 %!test
 %! out = evalc ("try, vemomex (D, X, DtX, G, 0, -1, 0, 1); catch, end");
 %! assert (out, "");
