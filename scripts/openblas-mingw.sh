@@ -62,11 +62,11 @@ rm -rf "$work"
 mkdir -p "$work"
 (
   cd "$work"
-  spec=openblas
+  pkg=openblas
   if [ -n "$version" ] && apt-cache showsrc openblas | grep -qx "Version: $version"; then
-    spec="openblas=$version"
+    pkg="openblas=$version"
   fi
-  apt-get source -qq --download-only "$spec" > fetch.log 2>&1 || { cat fetch.log >&2; exit 1; }
+  apt-get source -qq --download-only "$pkg" > fetch.log 2>&1 || { cat fetch.log >&2; exit 1; }
   dpkg-source -x --no-check ./*.dsc src > unpack.log 2>&1 || { cat unpack.log >&2; exit 1; }
 )
 

@@ -11,7 +11,7 @@
 //
 // Input layout (bytes past the end read as 0; see make_seeds.py):
 //   nlhs, nrhs, m, p, n, fill, seed,
-//   8 x input spec {class, flags, shape, [shape bytes], [value]},
+//   8 x input description {class, flags, shape, [shape bytes], [value]},
 //   pokes: count, count x {input, position (2 bytes), value}
 #include <algorithm>
 #include <cfloat>
@@ -78,7 +78,7 @@ const size_t nhuge = sizeof huge_sizes / sizeof huge_sizes[0];
 const mxClassID classes[] = {mxDOUBLE_CLASS, mxDOUBLE_CLASS, mxDOUBLE_CLASS, mxDOUBLE_CLASS,
                              mxSINGLE_CLASS, mxINT32_CLASS, mxLOGICAL_CLASS, mxCHAR_CLASS};
 
-struct Spec {
+struct InputDesc {
     mxClassID cls;
     bool complex, sparse;
     uint64_t rows, cols;
@@ -87,9 +87,9 @@ struct Spec {
 
 uint64_t small_dim(Reader &r) { return r.byte() % 13; }
 
-Spec read_spec(Reader &r, uint64_t rows, uint64_t cols, bool is_scalar)
+InputDesc read_input(Reader &r, uint64_t rows, uint64_t cols, bool is_scalar)
 {
-    Spec s{};
+    InputDesc s{};
     s.cls = classes[r.byte() % 8];
     const uint8_t flags = r.byte();
     s.complex = flags & 1;
@@ -256,12 +256,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint64_t shape[8][2] = {{(uint64_t)m, (uint64_t)p}, {(uint64_t)m, (uint64_t)n},
                                   {(uint64_t)p, (uint64_t)n}, {(uint64_t)p, (uint64_t)p},
                                   {1, 1}, {1, 1}, {1, 1}, {1, 1}};
-    Spec specs[8];
-    for (int i = 0; i < 8; i++) specs[i] = read_spec(r, shape[i][0], shape[i][1], i >= 4);
+    InputDesc desc[8];
+    for (int i = 0; i < 8; i++) desc[i] = read_input(r, shape[i][0], shape[i][1], i >= 4);
 
     Inputs inputs;
     for (int i = 0; i < 8; i++) {
-        const Spec &s = specs[i];
+        const InputDesc &s = desc[i];
         inputs.in[i] = host_array(s.cls, (size_t)s.rows, (size_t)s.cols, s.complex, s.sparse);
         if (i >= 4 && holds_data(inputs.in[i]) && s.rows * s.cols >= 1) put(inputs.in[i], s.cls, 0, s.scalar);
     }
@@ -272,7 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (int i = 0; i < 4; i++) {
             if (!holds_data(inputs.in[i])) continue;
             const size_t count = mxGetNumberOfElements(inputs.in[i]);
-            for (size_t e = 0; e < count && e < 4096; e++) put(inputs.in[i], specs[i].cls, e, value(r));
+            for (size_t e = 0; e < count && e < 4096; e++) put(inputs.in[i], desc[i].cls, e, value(r));
         }
     }
     // A few chosen elements set to chosen values: NaN, Inf, huge, ...
@@ -282,7 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const double v = value(r);
         const size_t count = mxGetNumberOfElements(inputs.in[i]);
         if (holds_data(inputs.in[i]) && count > 0 && count <= HOST_MAX_BYTES)
-            put(inputs.in[i], specs[i].cls, pos % count, v);
+            put(inputs.in[i], desc[i].cls, pos % count, v);
     }
 
     int k = 0;
