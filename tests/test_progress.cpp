@@ -115,6 +115,25 @@ TEST(Progress, SpanAcrossAWrapOfTheReading)
     EXPECT_EQ(run(2, 3, {before, wrapped, wrapped, wrapped}), line(1, 2, "00:00:03.00"));
 }
 
+// A 32-bit clock: readings given as tick counts since the baseline,
+// wrapped to 32 bits, and the lines they must print.
+struct ClockCase {
+    const char *what;
+    int n, verbose;
+    std::vector<uint64_t> ticks;
+    std::string out;
+};
+
+void expect_lines(const std::vector<ClockCase> &cases)
+{
+    for (const ClockCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<clock_t> script;
+        for (uint64_t t : c.ticks) script.push_back((clock_t)(int32_t)(uint32_t)t);
+        EXPECT_EQ(run(c.n, c.verbose, script), c.out);
+    }
+}
+
 // A 32-bit clock_t (the 32-bit Linux build): a span is the difference of
 // two readings modulo 2^32, read as signed, so past 2^31 ticks (2147.48 s)
 // it reads as a smaller or negative number of seconds.  Readings are given
@@ -124,12 +143,7 @@ TEST(Progress, ThirtyTwoBitClockSpans)
     if (sizeof(clock_t) != 4) GTEST_SKIP() << "clock_t is " << 8 * sizeof(clock_t) << " bits";
     if (CPS != 1000000) GTEST_SKIP() << "the clock ticks " << CPS << " times a second";
     const uint64_t S = 1000000, top = ((uint64_t)1 << 31) - 1;
-    const struct {
-        const char *what;
-        int n, verbose;
-        std::vector<uint64_t> ticks;
-        std::string out;
-    } cases[] = {
+    const std::vector<ClockCase> cases = {
         {"the longest span, 2147.483647 s, reaches verbose 2147", 2, 2147, {0, top, top, top},
          line(1, 2, "00:35:47.48")},
         {"but never 2148", 2, 2148, {0, top, top}, ""},
@@ -145,12 +159,7 @@ TEST(Progress, ThirtyTwoBitClockSpans)
          {0, S, top + 1 - S, top + 1 + S, top + 1 + S, top + 1 + S},
          line(1, 3, "01:11:32.97") + line(2, 3, "00:-17:-53.24")},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<clock_t> script;
-        for (uint64_t t : c.ticks) script.push_back((clock_t)(int32_t)(uint32_t)t);
-        EXPECT_EQ(run(c.n, c.verbose, script), c.out);
-    }
+    expect_lines(cases);
 }
 
 // The Windows build: clock() counts elapsed milliseconds in a 32-bit
@@ -163,12 +172,7 @@ TEST(Progress, WindowsClockSpans)
 #endif
     if (sizeof(clock_t) != 4 || CPS != 1000) GTEST_SKIP() << "not a 32-bit millisecond clock";
     const uint64_t S = 1000, top = ((uint64_t)1 << 31) - 1;
-    const struct {
-        const char *what;
-        int n, verbose;
-        std::vector<uint64_t> ticks;
-        std::string out;
-    } cases[] = {
+    const std::vector<ClockCase> cases = {
         // 2147483.647 s = 596 h 31 min 23.647 s
         {"the longest span, 2147483.647 s, reaches verbose 2147483", 2, 2147483, {0, top, top, top},
          line(1, 2, "596:31:23.65")},
@@ -186,12 +190,7 @@ TEST(Progress, WindowsClockSpans)
          {0, S, top + 1 - S, top + 1 + S, top + 1 + S, top + 1 + S},
          line(1, 3, "1193:02:45.30") + line(2, 3, "-298:-15:-41.32")},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<clock_t> script;
-        for (uint64_t t : c.ticks) script.push_back((clock_t)(int32_t)(uint32_t)t);
-        EXPECT_EQ(run(c.n, c.verbose, script), c.out);
-    }
+    expect_lines(cases);
 }
 
 } // namespace
