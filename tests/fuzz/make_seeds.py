@@ -22,16 +22,16 @@ def scalar(v, cls=DOUBLE, flags=0):
 
 
 def call(m, p, n, mut, k, err, verbose, nlhs=2, nrhs=8, data=None, seed=1,
-         specs=None, pokes=()):
+         overrides=None, pokes=()):
     """data: None for a consistent random problem from seed, else the
     elements of D, X, DtX and G in column order."""
     out = bytes([nlhs, 0 if nrhs == 8 else 240 + nrhs, m, p, n,
                  0 if data is None else 1, seed])
-    specs = specs or {}
+    overrides = overrides or {}
     for i in range(4):
-        out += specs.get(i, matrix())
+        out += overrides.get(i, matrix())
     for i, v in enumerate((mut, k, err, verbose)):
-        out += specs.get(4 + i, scalar(v))
+        out += overrides.get(4 + i, scalar(v))
     if data is not None:
         for v in data:
             out += raw(v)
@@ -60,15 +60,15 @@ seeds = {
     "no_atoms": call(4, 0, 2, 0, 2, 0, 0),
     "nan_in_x": call(5, 8, 3, 0.1, 4, 1e-3, 0, pokes=[(1, 2, nan)]),
     "inf_in_g": call(5, 8, 3, 0.1, 4, 1e-3, 0, pokes=[(3, 9, inf)]),
-    "int_scalars": call(6, 9, 4, 0, 2, 0, 1, specs={5: scalar(2, INT32), 7: scalar(1, LOGICAL)}),
+    "int_scalars": call(6, 9, 4, 0, 2, 0, 1, overrides={5: scalar(2, INT32), 7: scalar(1, LOGICAL)}),
     "reject_nrhs": call(6, 9, 4, 0, 2, 0, 1, nrhs=7),
-    "reject_single": call(6, 9, 4, 0, 2, 0, 1, specs={0: matrix(SINGLE)}),
-    "reject_complex": call(6, 9, 4, 0, 2, 0, 1, specs={1: matrix(flags=1)}),
-    "reject_sparse": call(6, 9, 4, 0, 2, 0, 1, specs={2: matrix(flags=2)}),
-    "reject_shape": call(6, 9, 4, 0, 2, 0, 1, specs={3: matrix(shape=bytes([5, 2, 1]))}),
-    "reject_char": call(6, 9, 4, 0, 2, 0, 1, specs={6: scalar(1, CHAR)}),
+    "reject_single": call(6, 9, 4, 0, 2, 0, 1, overrides={0: matrix(SINGLE)}),
+    "reject_complex": call(6, 9, 4, 0, 2, 0, 1, overrides={1: matrix(flags=1)}),
+    "reject_sparse": call(6, 9, 4, 0, 2, 0, 1, overrides={2: matrix(flags=2)}),
+    "reject_shape": call(6, 9, 4, 0, 2, 0, 1, overrides={3: matrix(shape=bytes([5, 2, 1]))}),
+    "reject_char": call(6, 9, 4, 0, 2, 0, 1, overrides={6: scalar(1, CHAR)}),
     "reject_k": call(6, 9, 4, 0, -1, 0, 1),
-    "reject_large": call(6, 9, 4, 0, 2, 0, 1, specs={0: matrix(shape=bytes([7, 2]))}),
+    "reject_large": call(6, 9, 4, 0, 2, 0, 1, overrides={0: matrix(shape=bytes([7, 2]))}),
 }
 os.makedirs(os.path.join(HERE, "seeds"), exist_ok=True)
 for name, data in seeds.items():
