@@ -55,17 +55,15 @@ function(vemo_mexw64 target)
   endforeach()
   add_custom_target(${target}_implibs DEPENDS ${_implibs})
 
-  # The compiler's own link line with MSVCR90 in place of MSVCRT.  libmoldname
-  # (old POSIX names) imports from MSVCRT, so it goes; libmsvcr90 names its
-  # functions itself.
-  set(_crt_file ${CMAKE_BINARY_DIR}/msvcr90.crt)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpspecs OUTPUT_VARIABLE _crt_text)
-  string(FIND "${_crt_text}" "-lmoldname -lmingwex -lmsvcrt" _at)
-  if(_at LESS 0)
-    message(FATAL_ERROR "${CMAKE_CXX_COMPILER} -dumpspecs: no -lmsvcrt to replace with -lmsvcr90")
+  # The run-time libraries named by hand, MSVCR90 in place of MSVCRT, after
+  # OpenBLAS, which needs them too.  libmoldname (old POSIX names) imports
+  # from MSVCRT, so it is left out; libmsvcr90 names its functions itself.
+  if(NOT TARGET vemo_msvcr90)
+    add_library(vemo_msvcr90 INTERFACE)
+    target_link_libraries(vemo_msvcr90 INTERFACE vemo_blas -nodefaultlibs
+      -Wl,--start-group -Wl,-Bstatic -lstdc++ -lmingw32 -lgcc -lgcc_eh -lmingwex
+      -Wl,-Bdynamic -lmsvcr90 -lkernel32 -Wl,--end-group)
   endif()
-  string(REPLACE "-lmoldname -lmingwex -lmsvcrt" "-lmingwex -lmsvcr90" _crt_text "${_crt_text}")
-  file(WRITE ${_crt_file} "${_crt_text}")
 
   # The side-by-side manifest that binds MSVCR90.dll (ISOLATIONAWARE, 2).
   enable_language(RC)
@@ -75,8 +73,8 @@ function(vemo_mexw64 target)
 
   add_library(${target} MODULE src/vemomex.cpp cmake/vemomex.def ${_rc})
   add_dependencies(${target} ${target}_implibs)
-  target_link_libraries(${target} PRIVATE vemo ${_implibs})
-  target_link_options(${target} PRIVATE -specs=${_crt_file} -Wl,--exclude-all-symbols)
+  target_link_libraries(${target} PRIVATE vemo ${_implibs} vemo_msvcr90)
+  target_link_options(${target} PRIVATE -Wl,--exclude-all-symbols)
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME vemomex SUFFIX .mexw64
-                        LINK_DEPENDS "${_crt_file};${CMAKE_SOURCE_DIR}/cmake/vemomex.def")
+                        LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/vemomex.def)
 endfunction()
